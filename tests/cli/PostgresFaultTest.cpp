@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kLines = 30'000;
+// The writer commits every 500 lines, each commit one COPY.
+constexpr int kRowsPerProgressStep = 500;
 
 class PostgresFaultTest : public ::testing::Test {
   protected:
@@ -80,9 +82,13 @@ TEST_F(PostgresFaultTest, AServerStoppedDuringTheWriteStopsItAtTheFirstLineNotSt
     ASSERT_TRUE(processed) << run.err;
 
     ASSERT_TRUE(server_->Resume());
-    // The rows in flight when the server went were not stored, and the message says so.
+    // The rows in flight when the server went are counted as not stored. A server stopped between
+    // committing the last COPY and answering it keeps that COPY's rows, which no client can learn
+    // from a connection that is gone: the table may then hold one progress step more than the
+    // message names, so an append from there repeats those rows rather than lose any.
     const IdRange stored = Ids(connection, "Web");
-    EXPECT_EQ(stored.count, *processed);
+    EXPECT_GE(stored.count, *processed);
+    EXPECT_LE(stored.count, *processed + kRowsPerProgressStep);
     EXPECT_GT(stored.count, 0);
     EXPECT_TRUE(stored.Gapless());
 }
