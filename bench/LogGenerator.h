@@ -4,10 +4,14 @@
 // static files, 304s and 404s, search-engine referrers, and the parts of a real log that decide
 // what the table passes cost:
 //  - robots.txt: crawlers read it as each crawl starts and again every so often in a long one,
-//    and a few other visitors read it once, so that about 3% of the lines ask for it and close
-//    to 40% come from addresses that did. The robots rule joins every robots.txt row
+//    and a few other visitors read it once, so that about 2% of the lines ask for it and about
+//    30% come from addresses that did. The robots rule joins every robots.txt row
 //    with all rows of its address, so its cost grows with both figures (real logs have 0.3% to
 //    over 20% robots.txt lines); a log with a handful of them hides a slow join.
+//  - crawlers that never read robots.txt: a big crawler reads it from one of its addresses and
+//    crawls from many others, so about a tenth of the lines come from crawler agents at
+//    addresses that never asked for it (4% to over half of real logs' lines). Only the agent
+//    rule marks those rows.
 //  - bursts: crawlers now and then fire dozens of requests within a few seconds.
 //  - about 0.2% damaged lines: cut short, without referrer and user agent, a month name that
 //    does not exist or a timestamp cut short, binary bytes in the request (never a NUL or a
@@ -42,6 +46,7 @@ class LogGenerator {
         std::string agent;
         std::string user = "-";
         bool crawler = false;
+        bool readsRobots = false;      // a crawler address that reads robots.txt itself
         bool readsRobotsOnce = false;  // a curious person or a tool, not a crawler
         bool seenBefore = false;       // returning visitors get 304s for cached files
         std::int64_t busyUntil = 0;    // a visitor does not start a new page before this
@@ -131,6 +136,7 @@ class LogGenerator {
             }
             v.crawler = i % 15 == 0;  // a few crawlers with many requests each
             v.agent = std::string(v.crawler ? Pick(kCrawlers) : Pick(kBrowsers));
+            v.readsRobots = v.crawler && !Chance(35);
             if (!v.crawler && Chance(2)) v.user = "user" + std::to_string(i);
             v.readsRobotsOnce = !v.crawler && Chance(5);
             (v.crawler ? crawlers_ : people_).push_back(visitors_.size());
@@ -262,7 +268,7 @@ class LogGenerator {
 
     void Crawl(Session& s, const Visitor& v, const Page& page, std::int64_t& t,
                std::vector<std::string>& lines) {
-        if (s.requestsUntilRobots <= 0) {
+        if (v.readsRobots && s.requestsUntilRobots <= 0) {
             lines.push_back(RobotsLine(v, t));
             s.requestsUntilRobots = RobotsInterval();
         }
