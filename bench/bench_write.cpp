@@ -21,6 +21,7 @@
 #include "pipeline/IpToCountry.h"
 #include "pipeline/LogTimestamp.h"
 #include "pipeline/SearchEngines.h"
+#include "textfiles/DataFiles.h"
 #include "textfiles/ReadLogFile.h"
 
 namespace {
@@ -49,6 +50,8 @@ void BM_ReadAndWriteLog(benchmark::State& state) {
     LoadMonthNames(months);
     SearchEngineList engines;
     LoadSearchEngines(engines);
+    CStringArrayPBEx spiders;
+    spiders.ReadTextFile(DataFilePath("Spiders.txt"), true);
     const CStringArrayPBEx noExtensions;
     const std::string connection = "Provider=SQLite;Data Source=" + (folder / "write.db").string();
     for (auto _ : state) {
@@ -62,8 +65,8 @@ void BM_ReadAndWriteLog(benchmark::State& state) {
         AddTargetIndex(connection, "Bench");
         // Loaded by the writer itself, as on the first export of a session.
         CountryRangeList countries;
-        CoreWriterContext context{channel,      connection, "Bench",   true,    "",
-                                  noExtensions, months,     countries, engines, {}};
+        CoreWriterContext context{channel, connection, "Bench", true,    "", noExtensions,
+                                  months,  countries,  engines, spiders, {}};
         const auto start = std::chrono::steady_clock::now();
         CStringArrayPBEx lines;
         CoreWriterCounts counts;

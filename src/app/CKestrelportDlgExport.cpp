@@ -146,6 +146,7 @@ bool CKestrelportDlg::WriteCombinedLog(const ExportSettings& settings, LineSourc
                               .monthNames = MonthNameList,
                               .countries = CountryRanges,
                               .engines = SearchEngines,
+                              .spiders = SpiderList,
                               .afterWrite = {}};
     bool passesWentThrough = true;
     context.afterWrite = [&](CADODatabase& db, const SpillingLineList& badLines) {

@@ -15,6 +15,8 @@ void AnalyseLine(const std::string& line, const LineAnalysisLists& lists, Analys
     out.country = CountryForIp(lists.countries, out.record[kFieldIP]);
     out.search = AnalyseReferrer(out.record[kFieldReferrer], lists.engines);
     out.when = ParseLogTimestamp(out.record[kFieldDateTimeTxt], lists.monthNames);
+    out.spiderAgent =
+        lists.spiderAgents && lists.spiderAgents->OccursIn(out.record[kFieldUserAgent]);
 }
 
 LineAnalysisAhead::LineAnalysisAhead(LineSource& source, const LineAnalysisLists& lists)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/DateTime.h"
+#include "passes/SubstringMatcher.h"
 #include "pipeline/IpToCountry.h"
 #include "pipeline/LogRecord.h"
 #include "pipeline/RequestAnalysis.h"
@@ -22,6 +23,8 @@ struct LineAnalysisLists {
     const CStringArrayPBEx& monthNames;
     const CountryRangeList& countries;
     const SearchEngineList& engines;
+    // The spider list's texts; none when the rows are not to be marked as they are written.
+    const SubstringMatcher* spiderAgents;
 };
 
 struct AnalysedLine {
@@ -32,6 +35,8 @@ struct AnalysedLine {
     std::string country;
     ReferrerAnalysis search;
     DateTime when;
+    // Some text of the spider list occurs in the user agent.
+    bool spiderAgent = false;
 };
 
 // Fills `out` in place, so that its strings keep their memory from one line to the next.

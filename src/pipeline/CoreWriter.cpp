@@ -98,6 +98,19 @@ void RequireIdInRange(std::int64_t id) {
                                                    std::to_string(kLargestId) + ").");
 }
 
+// The spider pass would mark the row right after it is stored: its robots rule the rows of an
+// address that asked for robots.txt, its agent rule the other rows whose agent is on the spider
+// list. Marked as it is written, the row is not written a second time. The agent is stored
+// byte for byte and read back so, so the pass would match exactly the agents matched here;
+// a row marked "S" whose address asks for robots.txt later on still gets "R" from the pass.
+void MarkSpider(CADORecordset& rows, RobotsTxtVisitors& robotsVisitors, const AnalysedLine& line) {
+    if (robotsVisitors.Marks(line)) {
+        rows.WriteFieldText("IsSpider", "R");
+    } else if (line.spiderAgent) {
+        rows.WriteFieldText("IsSpider", "S");
+    }
+}
+
 // The columns of one kept line, in the order the table's writers have always set them.
 void SetRowFields(CADORecordset& rows, std::int64_t id, const AnalysedLine& line) {
     const LogRecord& record = line.record;
@@ -161,9 +174,11 @@ bool WriteCombinedLog(CoreWriterContext& context, LineSource& source, CoreWriter
 
         RobotsTxtVisitors robotsVisitors;
         // A table the user made without the column is left to fail in the spider pass, as before.
-        const bool marksRobots = rows.HasField("IsSpider");
+        const bool marksSpiders = rows.HasField("IsSpider");
+        const SubstringMatcher spiderAgents(context.spiders.Items());
         const LineAnalysisLists lists{context.includeExts, context.includeExtList,
-                                      context.monthNames, context.countries, context.engines};
+                                      context.monthNames,  context.countries,
+                                      context.engines,     marksSpiders ? &spiderAgents : nullptr};
         {  // The analysis reads the source on its own thread; it ends here, before the passes.
             LineAnalysisAhead analysed(source, lists);
             for (i = 0; i < total; ++i) {
@@ -174,8 +189,7 @@ bool WriteCombinedLog(CoreWriterContext& context, LineSource& source, CoreWriter
                     ++done.rowsWritten;
                     rows.AddNew();
                     SetRowFields(rows, ++id, line);
-                    if (marksRobots && robotsVisitors.Marks(line))
-                        rows.WriteFieldText("IsSpider", "R");
+                    if (marksSpiders) MarkSpider(rows, robotsVisitors, line);
                     rows.Update();
                     if (!line.record.IsComplete() || !line.when.IsValid()) {
                         badLines.Add(MalformedLineEntry(i, analysed.Text(i)));

@@ -28,6 +28,8 @@ struct CoreWriterContext {
     // Loaded on the first export and kept by the caller for the following ones.
     CountryRangeList& countries;
     const SearchEngineList& engines;
+    // The spider list the passes use: the writer marks the rows its agent rule would mark.
+    const CStringArrayPBEx& spiders;
     // Runs once every line is written and stored, over the writer's still open connection.
     std::function<void(CADODatabase& db, const SpillingLineList& badLines)> afterWrite;
 };

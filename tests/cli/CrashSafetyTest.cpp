@@ -3,9 +3,12 @@
 // if nothing had happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "cli/ExportSandbox.h"
+#include "db/CADODatabase.h"
+#include "pipeline/TargetTable.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,7 +25,6 @@ struct Target {
 };
 
 using Phase = bool (*)(const std::string& statusLine);
-
 
 TerminalRunRequest::Watch SignalWhen(int signal, Phase phase) {
     return [signal, phase](const std::string& line, pid_t program) {
@@ -128,8 +130,8 @@ TEST_P(CrashSafetyTest, AKillDuringTheWriteKeepsTheRowsBeforeItAndTheNextExports
 // Ctrl+C ends the program at once, in the middle of a transaction: the database drops it.
 TEST_P(CrashSafetyTest, AnInterruptDuringTheWriteKeepsTheRowsBeforeIt) {
     const Target target = NewTarget("interrupt");
-    const TerminalRunResult run = sandbox.Export(log, target.connection, target.base, true,
-                                                 SignalWhen(SIGINT, Writing));
+    const TerminalRunResult run =
+        sandbox.Export(log, target.connection, target.base, true, SignalWhen(SIGINT, Writing));
     ASSERT_TRUE(run.acted) << run.screen << run.err;
     EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.err;
     ExpectSound(target);
@@ -167,6 +169,34 @@ TEST_P(CrashSafetyTest, AKillDuringAPassLeavesWhatTheNextRunCompletesAsIfUninter
         EXPECT_EQ(FirstDifference(PassResults(target.connection, target.base), expected), "");
         ExpectSound(target);
     }
+}
+
+// The writer marks the rows the spider pass would mark, so that the pass need not write them
+// again. The passes alone, over the same rows with every mark taken off, must come to the same
+// table; the generated log has crawlers that never ask for robots.txt, so both marks occur.
+TEST_P(CrashSafetyTest, ThePassesAloneMakeTheSameMarksAsTheWriterAndThePasses) {
+    const Target target = NewTarget("marks");
+    ASSERT_EQ(sandbox.Export(log, target.connection, target.base, true).exitCode, 0);
+    const std::vector<std::string> expected = PassResults(target.connection, target.base);
+    const auto rowsMarked = [&](const std::string& mark) {
+        return std::count_if(expected.begin(), expected.end(), [&](const std::string& result) {
+            return result.ends_with(" IsSpider " + mark);
+        });
+    };
+    EXPECT_GT(rowsMarked("R"), 0);
+    EXPECT_GT(rowsMarked("S"), 0);
+
+    {
+        CADODatabase db;
+        db.Open(target.connection);
+        CADOCommand(db, "UPDATE [" + TargetTableName(target.base) +
+                            "] SET IsSpider = NULL, SessionID = NULL, PageTimeSecs = NULL")
+            .Execute();
+    }
+    const TerminalRunResult passes =
+        sandbox.Export(sandbox.MakeLog("empty.log", 0), target.connection, target.base, false);
+    ASSERT_EQ(passes.exitCode, 0) << passes.err;
+    EXPECT_EQ(FirstDifference(PassResults(target.connection, target.base), expected), "");
 }
 
 std::string DriverName(const ::testing::TestParamInfo<Driver>& driver) {

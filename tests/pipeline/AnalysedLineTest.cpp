@@ -14,7 +14,7 @@ struct Lists {
     CountryRangeList countries;
     SearchEngineList engines{{"google.", "q", "start", 10}};
     LineAnalysisLists Get() const {
-        return {"html", includeExtList, monthNames, countries, engines};
+        return {"html", includeExtList, monthNames, countries, engines, nullptr};
     }
     Lists() { countries.Assign({{0x0A000000u, 0x0A00FFFFu, "NZL"}}); }
 };

@@ -65,14 +65,17 @@ TEST_P(CoreWriterTest, Ipv6VisitorsGetTheirCountry) {
 }
 
 // The spider pass would mark these rows right after they are stored; marking them as they are
-// written spares that second write. Rows before the request are left to the pass.
-TEST_P(CoreWriterTest, RowsAfterTheirAddressAskedForRobotsTxtAreWrittenMarked) {
+// written spares that second write. Rows before the robots.txt request are left to the pass,
+// which also turns an "S" of such a row into "R". The agent rule is case-sensitive.
+TEST_P(CoreWriterTest, RowsThePassWouldMarkAreWrittenMarked) {
     KP_WRITER_TABLE(table, GetParam(), dir);
-    ASSERT_TRUE(
-        run.Write(*table, {LogLine("/a.html", "5.5.5.5"), LogLine("/robots.txt", "5.5.5.5"),
-                           LogLine("/b.html", "5.5.5.5"), LogLine("/b.html", "6.6.6.6"),
-                           LogLine("/ROBOTS.TXT", "6.6.6.6"), LogLine("/c.html", "6.6.6.6")}));
-    EXPECT_EQ(table->Rows({"IsSpider"}), (Rows{{""}, {"R"}, {"R"}, {""}, {""}, {""}}));
+    run.spiders.Add("bot");
+    ASSERT_TRUE(run.Write(
+        *table,
+        {LogLine("/a.html", "5.5.5.5", "mybot/1.0"), LogLine("/robots.txt", "5.5.5.5"),
+         LogLine("/b.html", "5.5.5.5", "mybot/1.0"), LogLine("/b.html", "6.6.6.6"),
+         LogLine("/ROBOTS.TXT", "6.6.6.6", "MYBOT"), LogLine("/c.html", "6.6.6.6", "bot")}));
+    EXPECT_EQ(table->Rows({"IsSpider"}), (Rows{{"S"}, {"R"}, {"R"}, {""}, {""}, {"S"}}));
 
     // A table made without the column still takes every row.
     table->Run("ALTER TABLE " + TargetTableName(table->Base()) + " DROP COLUMN IsSpider");

@@ -116,6 +116,7 @@ struct WriterRun {
                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     CountryRangeList countries;
     SearchEngineList engines{{"google.", "q", "start", 10}};
+    CStringArrayPBEx spiders;
     bool reset = false;
 
     bool afterWriteRan = false;
@@ -144,6 +145,7 @@ struct WriterRun {
                                   .monthNames = monthNames,
                                   .countries = countries,
                                   .engines = engines,
+                                  .spiders = spiders,
                                   .afterWrite = {}};
         context.afterWrite = [&](CADODatabase&, const SpillingLineList& bad) {
             afterWriteRan = true;
@@ -161,7 +163,8 @@ struct WriterRun {
 };
 
 // A well-formed line whose request asks for `path`.
-inline std::string LogLine(const std::string& path, const std::string& ip = "1.2.3.4") {
-    return ip + " - - [10/Oct/2012:13:55:36 +0100] \"GET " + path +
-           " HTTP/1.1\" 200 512 \"-\" \"Agent\"";
+inline std::string LogLine(const std::string& path, const std::string& ip = "1.2.3.4",
+                           const std::string& agent = "Agent") {
+    return ip + " - - [10/Oct/2012:13:55:36 +0100] \"GET " + path + " HTTP/1.1\" 200 512 \"-\" \"" +
+           agent + "\"";
 }
